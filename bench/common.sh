@@ -25,14 +25,18 @@ start_pyftpdlib() {
 }
 
 # Starts vsftpd with anonymous upload into a folder of its own root (the root itself must not be
-# writable); sets the same variables.
+# writable); sets the same variables. With "tls", it requires TLS for the login and the data
+# (RFC 4217) with a self-signed certificate made here ($root/../cert.pem), and sets fingerprint to
+# its SHA-256.
 start_vsftpd() {
+  local tls=${1:-}
   [ "$(id -u)" -eq 0 ] && command -v vsftpd >/dev/null && getent passwd ftp >/dev/null || return 1
-  root=$work/vsftpd/root; folder=incoming; user=anonymous; pass=bench
-  mkdir -p "$root/$folder" "$work/vsftpd/empty"
+  local state=$work/vsftpd${tls:+-tls}
+  root=$state/root; folder=incoming; user=anonymous; pass=bench
+  mkdir -p "$root/$folder" "$state/empty"
   chown ftp "$root/$folder"; chmod 555 "$root"
   port=$(free_port)
-  cat >"$work/vsftpd/vsftpd.conf" <<EOF
+  cat >"$state/vsftpd.conf" <<EOF
 listen=YES
 listen_ipv6=NO
 listen_address=127.0.0.1
@@ -51,13 +55,28 @@ pasv_address=127.0.0.1
 seccomp_sandbox=NO
 isolate=NO
 isolate_network=NO
-secure_chroot_dir=$work/vsftpd/empty
+secure_chroot_dir=$state/empty
 xferlog_enable=NO
 dirmessage_enable=NO
 EOF
-  vsftpd "$work/vsftpd/vsftpd.conf" >/dev/null 2>&1 </dev/null &
+  local curl_tls=()
+  if [ -n "$tls" ]; then
+    openssl req -x509 -newkey rsa:2048 -nodes -keyout "$state/key.pem" -out "$state/cert.pem" -days 2 \
+      -subj /CN=127.0.0.1 -addext subjectAltName=IP:127.0.0.1 2>/dev/null || return 1
+    fingerprint=$(openssl x509 -in "$state/cert.pem" -noout -fingerprint -sha256 | sed 's/.*=//')
+    cat >>"$state/vsftpd.conf" <<EOF
+ssl_enable=YES
+allow_anon_ssl=YES
+force_anon_logins_ssl=YES
+force_anon_data_ssl=YES
+rsa_cert_file=$state/cert.pem
+rsa_private_key_file=$state/key.pem
+EOF
+    curl_tls=(--ssl-reqd --cacert "$state/cert.pem")
+  fi
+  vsftpd "$state/vsftpd.conf" >/dev/null 2>&1 </dev/null &
   pids+=($!)
-  for _ in $(seq 50); do curl -s "ftp://$user:$pass@127.0.0.1:$port/" >/dev/null && return 0; sleep 0.1; done
+  for _ in $(seq 50); do curl -s "${curl_tls[@]}" "ftp://$user:$pass@127.0.0.1:$port/" >/dev/null && return 0; sleep 0.1; done
   return 1
 }
 
