@@ -7,25 +7,26 @@
 namespace {
 
 // What the fields say beside the Server field: user "u", password "p", folder "/f/", the
-// destination's Encryption choice; the destination had other values for each.
+// destination's Encryption choice; the destination had other values for each. Read back as
+// "host user password folder port".
 TEST(ServerField, PartsGivenOverrideTheFieldsAndTheSchemeTheEncryption) {
+    using enum FTPEncryption;
     const struct {
         const wchar_t* server;
         FTPEncryption chosen;
-        const wchar_t *host, *user, *password, *folder;
-        std::uint16_t port;
+        const wchar_t* read;
         FTPEncryption encryption;
     } rows[] = {
-        {L"ftp://alice:s3cret@files.example:2121/pub/", FTPEncryption::ExplicitRequired, L"files.example", L"alice",
-         L"s3cret", L"pub", 2121, FTPEncryption::ExplicitRequired},
-        {L"bob@", FTPEncryption::None, L"old.example", L"bob", L"p", L"/f", 21, FTPEncryption::None},
-        {L"host/a:b:c", FTPEncryption::None, L"host", L"u", L"p", L"a:b:c", 21, FTPEncryption::None},
-        {L"host", FTPEncryption::ExplicitIfOffered, L"host", L"u", L"p", L"/f", 21, FTPEncryption::ExplicitIfOffered},
-        {L"ftpes://host", FTPEncryption::None, L"host", L"u", L"p", L"/f", 21, FTPEncryption::ExplicitRequired},
-        {L"ftps://host", FTPEncryption::ExplicitIfOffered, L"host", L"u", L"p", L"/f", 990, FTPEncryption::Implicit},
-        {L"ftps://host:2990", FTPEncryption::None, L"host", L"u", L"p", L"/f", 2990, FTPEncryption::Implicit},
-        {L"host", FTPEncryption::Implicit, L"host", L"u", L"p", L"/f", 990, FTPEncryption::Implicit},
-        {L"host:21", FTPEncryption::Implicit, L"host", L"u", L"p", L"/f", 21, FTPEncryption::Implicit},
+        {L"ftp://alice:s3cret@files.example:2121/pub/", ExplicitRequired, L"files.example alice s3cret pub 2121",
+         ExplicitRequired},
+        {L"bob@", None, L"old.example bob p /f 21", None},
+        {L"host/a:b:c", None, L"host u p a:b:c 21", None},
+        {L"host", ExplicitIfOffered, L"host u p /f 21", ExplicitIfOffered},
+        {L"ftpes://host", None, L"host u p /f 21", ExplicitRequired},
+        {L"ftps://host", ExplicitIfOffered, L"host u p /f 990", Implicit},
+        {L"ftps://host:2990", None, L"host u p /f 2990", Implicit},
+        {L"host", Implicit, L"host u p /f 990", Implicit},
+        {L"host:21", Implicit, L"host u p /f 21", Implicit},
     };
     for (const auto& row : rows) {
         SCOPED_TRACE(testing::PrintToString(std::wstring(row.server)));
@@ -36,11 +37,8 @@ TEST(ServerField, PartsGivenOverrideTheFieldsAndTheSchemeTheEncryption) {
         d.port = 990;
         ASSERT_EQ(ReadDestinationFields({L"Site", row.server, L"u", L"p", L"/f/", row.chosen}, d), 0u);
         EXPECT_EQ(d.displayName, L"Site");
-        EXPECT_EQ(d.server, row.host);
-        EXPECT_EQ(d.userName, row.user);
-        EXPECT_EQ(d.password, row.password);
-        EXPECT_EQ(d.directory, row.folder);
-        EXPECT_EQ(d.port, row.port);
+        EXPECT_EQ(d.server + L" " + d.userName + L" " + d.password + L" " + d.directory + L" " + std::to_wstring(d.port),
+                  row.read);
         EXPECT_EQ(d.encryption, row.encryption);
     }
     FTPSettings d;
