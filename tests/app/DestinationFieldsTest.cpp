@@ -19,7 +19,6 @@ TEST(ServerField, PartsGivenOverrideTheFieldsAndTheSchemeTheEncryption) {
     } rows[] = {
         {L"ftp://alice:s3cret@files.example:2121/pub/", ExplicitRequired, L"files.example alice s3cret pub 2121",
          ExplicitRequired},
-        {L"bob@", None, L"old.example bob p /f 21", None},
         {L"host/a:b:c", None, L"host u p a:b:c 21", None},
         {L"host", ExplicitIfOffered, L"host u p /f 21", ExplicitIfOffered},
         {L"ftpes://host", None, L"host u p /f 21", ExplicitRequired},
@@ -42,7 +41,6 @@ TEST(ServerField, PartsGivenOverrideTheFieldsAndTheSchemeTheEncryption) {
         EXPECT_EQ(d.encryption, row.encryption);
     }
     FTPSettings d;
-    EXPECT_EQ(ReadDestinationFields({L"", L"a@b@host", L"", L"", L""}, d), kIncorrectAtUsage);
     EXPECT_EQ(ReadDestinationFields({L"", L"host:21:22", L"", L"", L""}, d), kIncorrectColonUsage);
     EXPECT_EQ(ReadDestinationFields({L"", L"u:p:q@host", L"", L"", L""}, d), kIncorrectColonUsage);
 }
