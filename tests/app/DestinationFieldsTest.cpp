@@ -2,6 +2,8 @@
 // form in particular.
 #include <gtest/gtest.h>
 
+#include <tuple>
+
 #include "Orvane/app/DestinationFields.h"
 
 namespace {
@@ -11,12 +13,7 @@ namespace {
 // "host user password folder port".
 TEST(ServerField, PartsGivenOverrideTheFieldsAndTheSchemeTheEncryption) {
     using enum FTPEncryption;
-    const struct {
-        const wchar_t* server;
-        FTPEncryption chosen;
-        const wchar_t* read;
-        FTPEncryption encryption;
-    } rows[] = {
+    const std::tuple<const wchar_t*, FTPEncryption, const wchar_t*, FTPEncryption> rows[] = {
         {L"ftp://alice:s3cret@files.example:2121/pub/", ExplicitRequired, L"files.example alice s3cret pub 2121",
          ExplicitRequired},
         {L"host/a:b:c", None, L"host u p a:b:c 21", None},
@@ -27,18 +24,18 @@ TEST(ServerField, PartsGivenOverrideTheFieldsAndTheSchemeTheEncryption) {
         {L"host", Implicit, L"host u p /f 990", Implicit},
         {L"host:21", Implicit, L"host u p /f 21", Implicit},
     };
-    for (const auto& row : rows) {
-        SCOPED_TRACE(testing::PrintToString(std::wstring(row.server)));
+    for (const auto& [server, chosen, read, encryption] : rows) {
+        SCOPED_TRACE(testing::PrintToString(std::wstring(server)));
         FTPSettings d;
         d.server = L"old.example";
         d.userName = L"olduser";
         d.password = L"oldpass";
         d.port = 990;
-        ASSERT_EQ(ReadDestinationFields({L"Site", row.server, L"u", L"p", L"/f/", row.chosen}, d), 0u);
+        ASSERT_EQ(ReadDestinationFields({L"Site", server, L"u", L"p", L"/f/", chosen}, d), 0u);
         EXPECT_EQ(d.displayName, L"Site");
         EXPECT_EQ(d.server + L" " + d.userName + L" " + d.password + L" " + d.directory + L" " + std::to_wstring(d.port),
-                  row.read);
-        EXPECT_EQ(d.encryption, row.encryption);
+                  read);
+        EXPECT_EQ(d.encryption, encryption);
     }
     FTPSettings d;
     EXPECT_EQ(ReadDestinationFields({L"", L"host:21:22", L"", L"", L""}, d), kIncorrectColonUsage);
